@@ -70,6 +70,18 @@ TEST_F(CommandLine, SaysWhatIsWrongAndHowItIsRight) {
     EXPECT_EQ(run({"settings", "set", "autoSendDelay"}), 2);
     EXPECT_EQ(run({"settings", "set", "autoSendDelay", "soon"}), 1);
     EXPECT_NE(complained.find("a number of seconds from 0 to 60"), std::string::npos);
+    for (const auto& line : std::vector<std::vector<std::string>>{
+             {"clean", "-x"},
+             {"clean", "foo"},
+             {"vocabulary", "add", "get hub", "GitHub", "extra"},
+             {"history", "list", "--nonsense"},
+             {"settings", "nothing"},
+             {"vocabulary", "reset-learned", "--yes", "--dry-run"}})
+        EXPECT_EQ(run(line), 2) << line.back();
+    // A key that was pasted into the wrong field is not repeated.
+    EXPECT_EQ(run({"settings", "set", "llmBaseURL", "sk-secret"}), 1);
+    EXPECT_EQ(complained.find("sk-secret"), std::string::npos);
+    EXPECT_EQ(run({"settings", "set", "sttEndpoint", "https://me:sk-secret@host.example/v1"}), 1);
     EXPECT_EQ(run({"toggle"}), 3);
     EXPECT_EQ(run({"status", "--json"}), 3);
     EXPECT_EQ(json::parse(printed)["running"], false);
