@@ -82,6 +82,9 @@ TEST_F(CommandLine, SaysWhatIsWrongAndHowItIsRight) {
     EXPECT_EQ(run({"settings", "set", "llmBaseURL", "sk-secret"}), 1);
     EXPECT_EQ(complained.find("sk-secret"), std::string::npos);
     EXPECT_EQ(run({"settings", "set", "sttEndpoint", "https://me:sk-secret@host.example/v1"}), 1);
+    EXPECT_EQ(run({"keys", "set", "llmAPIKey", "sk-secret"}), 2);
+    EXPECT_NE(complained.find("standard input"), std::string::npos);
+    EXPECT_EQ(complained.find("sk-secret"), std::string::npos);
     EXPECT_EQ(run({"toggle"}), 3);
     EXPECT_EQ(run({"status", "--json"}), 3);
     EXPECT_EQ(json::parse(printed)["running"], false);
